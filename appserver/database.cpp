@@ -1,0 +1,101 @@
+#include "database.h"
+#include "rpcerror.h"
+#include <QSqlError>
+#include <QUrl>
+#include <QUuid>
+#include <stdexcept>
+
+namespace apr {
+
+DatabaseUrl DatabaseUrl::parse(const QString &text)
+{
+    DatabaseUrl url;
+    if (text.startsWith("postgresql://") || text.startsWith("postgres://")) {
+        const QUrl parsed(text);
+        if (!parsed.isValid() || parsed.host().isEmpty() || parsed.path().size() < 2)
+            throw std::invalid_argument("invalid PostgreSQL URL (postgresql://user:pass@host:port/dbname)");
+        url.kind = Postgres;
+        url.host = parsed.host();
+        url.port = parsed.port(5432);
+        url.user = parsed.userName();
+        url.password = parsed.password();
+        url.name = parsed.path().mid(1);
+        return url;
+    }
+    url.path = text.startsWith("sqlite:") ? text.mid(7) : text;
+    if (url.path.isEmpty())
+        throw std::invalid_argument("empty SQLite path (sqlite:PATH)");
+    return url;
+}
+
+QString DatabaseUrl::display() const
+{
+    if (kind == Sqlite)
+        return "sqlite:" + path;
+    return QString("postgresql://%1@%2:%3/%4").arg(user, host).arg(port).arg(name);
+}
+
+Database::Database(const DatabaseUrl &url)
+    : m_connection("apr-" + QUuid::createUuid().toString(QUuid::WithoutBraces)), m_url(url)
+{
+    if (url.kind == DatabaseUrl::Sqlite) {
+        m_db = QSqlDatabase::addDatabase("QSQLITE", m_connection);
+        m_db.setDatabaseName(url.path);
+        m_db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000");
+    } else {
+        m_db = QSqlDatabase::addDatabase("QPSQL", m_connection);
+        m_db.setHostName(url.host);
+        m_db.setPort(url.port);
+        m_db.setUserName(url.user);
+        m_db.setPassword(url.password);
+        m_db.setDatabaseName(url.name);
+    }
+    if (!m_db.isValid())
+        throw std::runtime_error("database driver not available for " + url.display().toStdString());
+    if (!m_db.open())
+        throw std::runtime_error("cannot open " + url.display().toStdString() + ": "
+                                 + m_db.lastError().text().toStdString());
+    if (url.kind == DatabaseUrl::Sqlite) {
+        run("PRAGMA journal_mode=WAL");
+        run("PRAGMA synchronous=NORMAL");
+    }
+}
+
+Database::~Database()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlQuery Database::run(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw appError("Falha no acesso ao banco de dados.", query.lastError().text() + " [" + sql + "]");
+    for (const QVariant &value : binds)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw appError("Falha no acesso ao banco de dados.", query.lastError().text() + " [" + sql + "]");
+    return query;
+}
+
+void Database::transaction()
+{
+    if (!m_db.transaction())
+        throw appError("Falha no acesso ao banco de dados.", m_db.lastError().text());
+}
+
+void Database::commit()
+{
+    if (!m_db.commit())
+        throw appError("Falha no acesso ao banco de dados.", m_db.lastError().text());
+}
+
+void Database::rollback()
+{
+    m_db.rollback();
+}
+
+}

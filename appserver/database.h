@@ -1,0 +1,58 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+namespace apr {
+
+// Where the data lives: "sqlite:PATH" (a bare path is taken as SQLite too) or
+// "postgresql://user:pass@host:port/dbname".
+struct DatabaseUrl {
+    enum Kind { Sqlite, Postgres } kind = Sqlite;
+    QString path;      // SQLite file
+    QString host;
+    int port = 5432;
+    QString user;
+    QString password;
+    QString name;
+
+    static DatabaseUrl parse(const QString &url); // throws std::invalid_argument
+    QString display() const;                       // without the password
+};
+
+// One open connection; every statement goes through run(), which throws an
+// application error carrying the driver's text when it fails.
+class Database {
+public:
+    explicit Database(const DatabaseUrl &url);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    bool isPostgres() const { return m_url.kind == DatabaseUrl::Postgres; }
+    QSqlDatabase &handle() { return m_db; }
+
+    QSqlQuery run(const QString &sql, const QVariantList &binds = {});
+    void transaction();
+    void commit();
+    void rollback();
+
+private:
+    QString m_connection;
+    DatabaseUrl m_url;
+    QSqlDatabase m_db;
+};
+
+// Commits on commit(), rolls back when left otherwise.
+class Transaction {
+public:
+    explicit Transaction(Database &db) : m_db(db) { m_db.transaction(); }
+    ~Transaction() { if (!m_done) m_db.rollback(); }
+    void commit() { m_db.commit(); m_done = true; }
+private:
+    Database &m_db;
+    bool m_done = false;
+};
+
+}

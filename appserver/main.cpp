@@ -1,0 +1,142 @@
+// apr-server: the application server of the activity-appropriation module.
+#include "database.h"
+#include "migrations.h"
+#include "rpcerror.h"
+#include "rpcserver.h"
+#include "seed.h"
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop through a pipe, outside the handler.
+void installShutdown(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char byte;
+        [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &byte, 1);
+        app.quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+QString osLogin()
+{
+    if (const passwd *pw = ::getpwuid(::getuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+[[noreturn]] void fail(const QString &message)
+{
+    std::fprintf(stderr, "apr-server: %s\n", qPrintable(message));
+    std::exit(2);
+}
+
+bool splitListen(const QString &text, QHostAddress &address, quint16 &port)
+{
+    const qsizetype colon = text.lastIndexOf(':');
+    if (colon <= 0)
+        return false;
+    QString host = text.left(colon);
+    if (host.startsWith('[') && host.endsWith(']'))
+        host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const uint value = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || value > 65535)
+        return false;
+    if (host == "localhost")
+        address = QHostAddress::LocalHost;
+    else if (host == "*" || host == "0.0.0.0")
+        address = QHostAddress::AnyIPv4;
+    else if (!address.setAddress(host))
+        return false;
+    port = quint16(value);
+    return true;
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("apr-server");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Application server of the activity-appropriation module: JSON-RPC 2.0 over TCP,\n"
+        "one JSON object per line. The schema is created and migrated at start.");
+    parser.addHelpOption();
+    const QCommandLineOption listen("listen", "Address and port to listen on (PORT 0 picks a free port).",
+                                    "HOST:PORT", "127.0.0.1:7100");
+    const QCommandLineOption database("database",
+                                      "sqlite:PATH (default) or postgresql://user:pass@host:port/dbname.",
+                                      "URL", "sqlite:apr-server.db");
+    const QCommandLineOption seed("seed", "Fill the database with a data set (only \"demo\").", "NAME");
+    const QCommandLineOption maxLine("max-line", "Longest request line accepted, in bytes (default 8 MiB).",
+                                     "BYTES", QString::number(8 * 1024 * 1024));
+    parser.addOptions({listen, database, seed, maxLine});
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty())
+        fail("unexpected argument " + parser.positionalArguments().first() + " (see --help)");
+
+    QHostAddress address;
+    quint16 port = 0;
+    if (!splitListen(parser.value(listen), address, port))
+        fail("--listen expects HOST:PORT, got " + parser.value(listen));
+    bool ok = false;
+    const qint64 lineLimit = parser.value(maxLine).toLongLong(&ok);
+    if (!ok || lineLimit < 64)
+        fail("--max-line expects a number of bytes (64 or more)");
+    if (parser.isSet(seed) && parser.value(seed) != "demo")
+        fail("--seed knows only \"demo\"");
+
+    std::unique_ptr<apr::Database> db;
+    try {
+        db = std::make_unique<apr::Database>(apr::DatabaseUrl::parse(parser.value(database)));
+        apr::migrate(*db);
+        if (parser.isSet(seed))
+            apr::seedDemo(*db, osLogin());
+    } catch (const apr::RpcError &e) {
+        fail(e.message + " " + e.detail);
+    } catch (const std::exception &e) {
+        fail(QString::fromLocal8Bit(e.what()));
+    }
+
+    installShutdown(app);
+    apr::RpcServer server(*db, lineLimit);
+    if (!server.listen(address, port))
+        fail("cannot listen on " + parser.value(listen) + ": " + server.errorString());
+    const QString shownHost = address.protocol() == QAbstractSocket::IPv6Protocol
+                                  ? "[" + address.toString() + "]" : address.toString();
+    std::printf("apr-server listening on %s:%u\n", qPrintable(shownHost), unsigned(server.port()));
+    std::fflush(stdout);
+    const int rc = app.exec();
+    std::fprintf(stderr, "apr-server: stopped\n");
+    return rc;
+}
