@@ -93,7 +93,7 @@ int main(int argc, char **argv)
         "one JSON object per line. The schema is created and migrated at start.");
     parser.addHelpOption();
     const QCommandLineOption listen("listen", "Address and port to listen on (PORT 0 picks a free port).",
-                                    "HOST:PORT", "127.0.0.1:7100");
+                                    "HOST:PORT", "127.0.0.1:7010");
     const QCommandLineOption database("database",
                                       "sqlite:PATH (default) or postgresql://user:pass@host:port/dbname.",
                                       "URL", "sqlite:apr-server.db");
