@@ -5,7 +5,12 @@
 #include <QString>
 #include <QVariantList>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace apr {
+
+struct Cell;
 
 // Where the data lives: "sqlite:PATH" (a bare path is taken as SQLite too) or
 // "postgresql://user:pass@host:port/dbname".
@@ -57,6 +62,28 @@ private:
     QSqlDatabase m_db;
     bool m_inTransaction = false;
     QHash<QString, QSqlQuery> m_statements;
+};
+
+// A query run on SQLite's own interface, for large results: the Qt driver
+// turns every text into UTF-16 and a variant, which costs more than the
+// query. Throws like Database::run(). SQLite connections only.
+class SqliteRows {
+public:
+    SqliteRows(Database &db, const QString &sql, const QVariantList &binds);
+    ~SqliteRows();
+    SqliteRows(const SqliteRows &) = delete;
+    SqliteRows &operator=(const SqliteRows &) = delete;
+
+    bool next();
+    int columnIndex(const QString &name) const; // -1 when there is none
+    Cell cell(int column) const;
+
+private:
+    [[noreturn]] void fail(const char *what) const;
+
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+    QString m_sql;
 };
 
 // Commits on commit(), rolls back when left otherwise.
